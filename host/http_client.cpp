@@ -1,0 +1,378 @@
+#include "host/http_client.h"
+
+#include <ctype.h>
+#include <curl/curl.h>
+#include <dlfcn.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <mutex>
+#include <string>
+
+#include "host/storage.h"
+#include "host/trace_log.h"
+
+namespace {
+
+// OpenSSL's "do not check certificate dates" verification flag.
+const unsigned long OPENSSL_NO_CHECK_TIME_FLAG = 0x200000UL;
+
+void curlGlobalInitOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct BodySink {
+  std::string data;
+  size_t limit = HTTP_BODY_LIMIT_BYTES;
+  bool overLimit = false;
+};
+
+size_t onBodyBytes(char* ptr, size_t size, size_t count, void* userdata) {
+  BodySink* sink = static_cast<BodySink*>(userdata);
+  size_t len = size * count;
+  if (len > sink->limit - sink->data.size()) {
+    sink->overLimit = true;
+    return 0;  // ends the transfer with a write error
+  }
+  sink->data.append(ptr, len);
+  return len;
+}
+
+// Keeps the header lines of the final response; a new status line (after a
+// redirect or an interim 1xx answer) starts over.
+size_t onHeaderLine(char* ptr, size_t size, size_t count, void* userdata) {
+  std::string* lines = static_cast<std::string*>(userdata);
+  size_t len = size * count;
+  if (len >= 5 && strncmp(ptr, "HTTP/", 5) == 0) {
+    lines->clear();
+    return len;
+  }
+  std::string line(ptr, len);
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+  if (!line.empty() && lines->size() < 65536) lines->append(line).append("\r\n");
+  return len;
+}
+
+// Certificate dates are not checked (the chain still is), like the original's
+// "ignore date errors". OpenSSL is reached through the symbols libcurl loaded.
+CURLcode relaxCertificateDates(CURL*, void* sslCtx, void*) {
+  typedef void* (*GetStoreFn)(const void*);
+  typedef int (*SetFlagsFn)(void*, unsigned long);
+  static GetStoreFn getStore = (GetStoreFn)dlsym(RTLD_DEFAULT, "SSL_CTX_get_cert_store");
+  static SetFlagsFn setFlags = (SetFlagsFn)dlsym(RTLD_DEFAULT, "X509_STORE_set_flags");
+  if (getStore == nullptr || setFlags == nullptr || sslCtx == nullptr) return CURLE_OK;
+  void* store = getStore(sslCtx);
+  if (store != nullptr) setFlags(store, OPENSSL_NO_CHECK_TIME_FLAG);
+  return CURLE_OK;
+}
+
+bool hasHeaderNamed(const std::string& headers, const char* name) {
+  size_t nameLen = strlen(name);
+  size_t pos = 0;
+  while (pos < headers.size()) {
+    size_t end = headers.find("\r\n", pos);
+    if (end == std::string::npos) end = headers.size();
+    if (end - pos > nameLen && headers[pos + nameLen] == ':' &&
+        strncasecmp(headers.c_str() + pos, name, nameLen) == 0) {
+      return true;
+    }
+    pos = end + 2;
+  }
+  return false;
+}
+
+curl_slist* buildHeaderList(const std::string& headers) {
+  curl_slist* list = curl_slist_append(nullptr, "Pragma: no-cache");
+  size_t pos = 0;
+  while (pos < headers.size()) {
+    size_t end = headers.find("\r\n", pos);
+    if (end == std::string::npos) end = headers.size();
+    if (end > pos) list = curl_slist_append(list, headers.substr(pos, end - pos).c_str());
+    pos = end + 2;
+  }
+  // libcurl would send "Accept: */*" of its own; only the caller's goes out.
+  if (!hasHeaderNamed(headers, "Accept")) list = curl_slist_append(list, "Accept:");
+  return list;
+}
+
+void applyTimeouts(CURL* curl, const DesktopHttpRequest& request) {
+  long connectMs = request.connectTimeoutMs > 0 ? request.connectTimeoutMs : HTTP_CONNECT_TIMEOUT_DEFAULT_MS;
+  long readMs = request.readTimeoutMs > 0 ? request.readTimeoutMs : HTTP_READ_TIMEOUT_DEFAULT_MS;
+  long limitMs = request.requestLimitMs > 0 ? request.requestLimitMs : HTTP_REQUEST_LIMIT_MS;
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+  // Idle time-out: less than one byte per second for the read time-out ends it.
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, (readMs + 999) / 1000);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limitMs);
+}
+
+void applyRequestRules(CURL* curl, const DesktopHttpRequest& request) {
+  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, (long)CURL_HTTP_VERSION_1_1);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, HTTP_MAX_REDIRECTS);
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t)HTTP_BODY_LIMIT_BYTES);
+  String ua = stripHeaderLineBreaks(request.userAgent);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, ua.isEmpty() ? HTTP_DEFAULT_USER_AGENT : ua.c_str());
+  const char* ca = request.caBundlePath.isEmpty() ? HTTP_CA_BUNDLE_PATH : request.caBundlePath.c_str();
+  curl_easy_setopt(curl, CURLOPT_CAINFO, ca);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);  // host-name mismatches are tolerated
+  curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, relaxCertificateDates);
+  applyTimeouts(curl, request);
+}
+
+String curlFailureText(CURLcode rc, bool overLimit) {
+  char text[512];
+  snprintf(text, sizeof(text), "curl_easy_perform failed (%d: %s)", (int)rc, curl_easy_strerror(rc));
+  String out(text);
+  if (overLimit || rc == CURLE_FILESIZE_EXCEEDED) {
+    snprintf(text, sizeof(text), "; response body exceeds the %lu-byte limit",
+             (unsigned long)HTTP_BODY_LIMIT_BYTES);
+    out += text;
+  }
+  return out;
+}
+
+bool isSecretParameterName(const std::string& raw) {
+  std::string name;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    unsigned char c = (unsigned char)raw[i];
+    if (c == '%' && i + 2 < raw.size() && isxdigit((unsigned char)raw[i + 1]) &&
+        isxdigit((unsigned char)raw[i + 2])) {
+      c = (unsigned char)strtol(raw.substr(i + 1, 2).c_str(), nullptr, 16);
+      i += 2;
+    }
+    name.push_back((char)tolower(c));
+  }
+  return name == "appid" || name == "apikey" || name == "api_key" || name == "key" || name == "token";
+}
+
+// "scheme://user:password@host" loses the password.
+std::string redactUserInfo(const std::string& url) {
+  size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return url;
+  size_t hostStart = scheme + 3;
+  size_t hostEnd = url.find_first_of("/?#", hostStart);
+  if (hostEnd == std::string::npos) hostEnd = url.size();
+  size_t at = url.rfind('@', hostEnd);
+  if (at == std::string::npos || at < hostStart) return url;
+  size_t colon = url.find(':', hostStart);
+  if (colon == std::string::npos || colon > at) return url;
+  return url.substr(0, colon + 1) + "***" + url.substr(at);
+}
+
+}  // namespace
+
+// ---- Helpers ---------------------------------------------------------------
+
+String stripHeaderLineBreaks(const String& text) {
+  std::string out;
+  out.reserve(text.length());
+  for (char c : text.str()) {
+    if (c != '\r' && c != '\n') out.push_back(c);
+  }
+  return String(std::move(out));
+}
+
+String redactUrlSecrets(const String& url) {
+  std::string s = redactUserInfo(url.str());
+  size_t q = s.find('?');
+  if (q == std::string::npos) return String(std::move(s));
+  size_t end = s.find('#', q);
+  if (end == std::string::npos) end = s.size();
+  std::string out = s.substr(0, q + 1);
+  size_t pos = q + 1;
+  while (pos <= end) {
+    size_t amp = s.find('&', pos);
+    if (amp == std::string::npos || amp > end) amp = end;
+    std::string param = s.substr(pos, amp - pos);
+    size_t eq = param.find('=');
+    if (eq != std::string::npos && isSecretParameterName(param.substr(0, eq))) {
+      param = param.substr(0, eq + 1) + "***";
+    }
+    out += param;
+    if (amp < end) out += '&';
+    pos = amp + 1;
+  }
+  out += s.substr(end);
+  return String(std::move(out));
+}
+
+bool desktopHttpGetWithCurl(const DesktopHttpRequest& request, DesktopHttpResponse& response) {
+  response = DesktopHttpResponse();
+  curlGlobalInitOnce();
+  CURL* curl = curl_easy_init();
+  if (curl == nullptr) {
+    response.error = "curl_easy_init failed";
+    return false;
+  }
+  BodySink sink;
+  std::string headerLines;
+  curl_slist* headers = buildHeaderList(request.headers.str());
+  applyRequestRules(curl, request);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBodyBytes);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeaderLine);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &headerLines);
+
+  CURLcode rc = curl_easy_perform(curl);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(curl);
+  curl_slist_free_all(headers);
+
+  response.headers = String(std::move(headerLines));
+  if (rc != CURLE_OK) {
+    // A broken transfer never passes for a complete answer, whatever the
+    // status line said: the partial body is dropped.
+    response.code = -2;
+    response.error = curlFailureText(rc, sink.overLimit);
+    return false;
+  }
+  response.code = (int)status;
+  response.body = String(std::move(sink.data));
+  if (response.code == 0 && !response.body.isEmpty()) response.code = 200;
+  if (response.code < 100 || response.code > 599) {
+    char text[64];
+    snprintf(text, sizeof(text), "unexpected HTTP status %d", response.code);
+    response.error = text;
+    return false;
+  }
+  return true;
+}
+
+// ---- MemoryStream ----------------------------------------------------------
+
+void MemoryStream::setData(const String& text) {
+  data_ = text;
+  pos_ = 0;
+}
+
+int MemoryStream::available() {
+  return pos_ < data_.length() ? (int)(data_.length() - pos_) : 0;
+}
+
+int MemoryStream::read() {
+  if (pos_ >= data_.length()) return -1;
+  return (unsigned char)data_.str()[pos_++];
+}
+
+size_t MemoryStream::readBytes(uint8_t* buf, size_t n) {
+  if (buf == nullptr || n == 0) return 0;
+  size_t left = (size_t)available();
+  size_t count = n < left ? n : left;
+  if (count > 0) memcpy(buf, data_.str().data() + pos_, count);
+  pos_ += (unsigned int)count;
+  return count;
+}
+
+// ---- HTTPClient ------------------------------------------------------------
+
+HTTPClient::HTTPClient()
+    : code_(0),
+      connectTimeoutMs_(HTTP_CONNECT_TIMEOUT_DEFAULT_MS),
+      readTimeoutMs_(HTTP_READ_TIMEOUT_DEFAULT_MS),
+      userAgent_(HTTP_DEFAULT_USER_AGENT),
+      requestLimitMs_(HTTP_REQUEST_LIMIT_MS) {}
+
+bool HTTPClient::begin(const String& url) {
+  url_ = url;
+  return !url_.isEmpty();
+}
+
+void HTTPClient::setUserAgent(const String& ua) {
+  String clean = stripHeaderLineBreaks(ua);
+  if (!clean.isEmpty()) userAgent_ = clean;
+}
+
+void HTTPClient::addHeader(const String& name, const String& value) {
+  String cleanName = stripHeaderLineBreaks(name);
+  if (cleanName.isEmpty()) return;
+  headers_ += cleanName;
+  headers_ += ": ";
+  headers_ += stripHeaderLineBreaks(value);
+  headers_ += "\r\n";
+}
+
+// "file://" + local path: 200 with the file's bytes, 404 when it cannot be read.
+int HTTPClient::getLocalFile() {
+  bool ok = false;
+  String data = desktopReadWholeFile(url_.substring(7), ok);
+  if (ok && data.length() > HTTP_BODY_LIMIT_BYTES) {
+    code_ = -2;
+    desktopTrace("[DESKTOP][HTTP] GET failed: %s -> code %d %s\n", redactUrlSecrets(url_).c_str(), code_,
+                 "local file exceeds the 16777216-byte limit");
+  } else {
+    code_ = ok ? 200 : 404;
+    body_ = data;
+  }
+  stream_.setData(body_);
+  return code_;
+}
+
+int HTTPClient::GET() {
+  body_ = String();
+  code_ = 0;
+  responseHeaders_ = String();
+  if (url_.startsWith("file://")) return getLocalFile();
+
+  DesktopHttpRequest request;
+  request.url = url_;
+  request.headers = headers_;
+  request.userAgent = userAgent_;
+  request.connectTimeoutMs = connectTimeoutMs_;
+  request.readTimeoutMs = readTimeoutMs_;
+  request.requestLimitMs = requestLimitMs_;
+  request.caBundlePath = caBundlePath_;
+  DesktopHttpResponse response;
+  bool ok = desktopHttpGetWithCurl(request, response);
+  code_ = response.code;
+  responseHeaders_ = response.headers;
+  String shownUrl = redactUrlSecrets(url_);
+  if (ok) {
+    if (desktopHttpTraceEnabled() || desktopVerboseTraceEnabled()) {
+      desktopTrace("[DESKTOP][HTTP] GET %s -> HTTP %d, %u bytes\n", shownUrl.c_str(), code_,
+                   (unsigned)response.body.length());
+    }
+  } else {
+    if (code_ == 0) code_ = -2;
+    desktopTrace("[DESKTOP][HTTP] GET failed: %s -> code %d %s\n", shownUrl.c_str(), code_,
+                 response.error.c_str());
+  }
+  body_ = response.body;
+  stream_.setData(body_);
+  return code_;
+}
+
+Stream* HTTPClient::getStreamPtr() {
+  stream_.rewind();
+  return &stream_;
+}
+
+bool HTTPClient::connected() { return stream_.available() > 0; }
+
+String HTTPClient::header(const char* name) const {
+  if (name == nullptr || *name == '\0') return String();
+  const std::string& lines = responseHeaders_.str();
+  size_t nameLen = strlen(name);
+  size_t pos = 0;
+  while (pos < lines.size()) {
+    size_t end = lines.find("\r\n", pos);
+    if (end == std::string::npos) end = lines.size();
+    if (end - pos > nameLen && lines[pos + nameLen] == ':' &&
+        strncasecmp(lines.c_str() + pos, name, nameLen) == 0) {
+      String value(lines.substr(pos + nameLen + 1, end - pos - nameLen - 1));
+      value.trim();
+      return value;
+    }
+    pos = end + 2;
+  }
+  return String();
+}
