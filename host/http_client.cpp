@@ -152,8 +152,13 @@ bool isSecretParameterName(const std::string& raw) {
 
 // "scheme://user:password@host" loses the password.
 std::string redactUserInfo(const std::string& url) {
-  size_t scheme = url.find("://");
-  if (scheme == std::string::npos) return url;
+  size_t scheme = 0;
+  while (scheme < url.size()) {
+    unsigned char c = (unsigned char)url[scheme];
+    if (!isalnum(c) && c != '+' && c != '.' && c != '-') break;
+    ++scheme;
+  }
+  if (scheme == 0 || url.compare(scheme, 3, "://") != 0) return url;  // no scheme at the start
   size_t hostStart = scheme + 3;
   size_t hostEnd = url.find_first_of("/?#", hostStart);
   if (hostEnd == std::string::npos) hostEnd = url.size();
